@@ -1,0 +1,248 @@
+// The phone book shared on a PostgreSQL server: the server's fold and number keys against
+// the program's, addresses, rights and passwords, another desk's changes reaching the
+// list, and a server that restarts under a running window. On a private server.
+#include "search/folding.h"
+#include "store/entries.h"
+#include "store/listing.h"
+#include "store/phonebookdb.h"
+#include "store/serveraddress.h"
+#include "store/statements.h"
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+class ServerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void foldAndNumberKeysAreTheProgramsOwn();
+    void addressesAreReadAsLibpqReadsThem_data();
+    void addressesAreReadAsLibpqReadsThem();
+    void aRoleWithoutCreateRightsWorksWithWhatExists();
+    void aPasswordIsAskedOnceAndNeverShown();
+    void anotherDesksChangesReachTheListOnce();
+    void aRestartedServerIsReachedAgain();
+};
+
+void ServerTest::initTestCase()
+{
+    // The fixtures' books are on the server too.
+    qputenv("TELEFON_TEST_SUNUCU", "1");
+}
+
+void ServerTest::foldAndNumberKeysAreTheProgramsOwn()
+{
+    PrivateServer &server = PrivateServer::instance();
+    const QString database = server.createDatabase();
+    usePhoneBookServer(server.uri(database));
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Opened);
+    QSqlQuery query(phoneBookDb);
+    // Every code point below U+0250, and a sample above reaching the last plane.
+    QVERIFY(query.exec("SELECT c, telefon_defteri_katla(chr(c)) FROM generate_series(1, 1114111) "
+                       "c WHERE c < 592 OR (c % 61 = 0 AND c NOT BETWEEN 55296 AND 57343)"));
+    int compared = 0;
+    while (query.next()) {
+        const uint c = query.value(0).toUInt();
+        const QVector<uint> folded = query.value(1).toString().toUcs4();
+        QVERIFY2(folded == QVector<uint>{uint(foldForSearch(char32_t(c)))},
+                 qPrintable(QString::number(c, 16)));
+        ++compared;
+    }
+    QVERIFY(compared > 18000);
+    for (const QString number : {"0532 111 22 33", "+90 532 111", "0090 212 555", " +905", "90 5",
+                                 "(0312) 444-55-66", "\u00a0+90 1", "٣٤ 12", "", "00905"}) {
+        QVERIFY(query.prepare("SELECT telefon_defteri_numara(?)"));
+        query.addBindValue(number);
+        QVERIFY(query.exec() && query.next());
+        QCOMPARE(query.value(0).toString().toLatin1(), phoneNumberKey(number));
+    }
+    closePhoneBook();
+    usePhoneBookServer(QString());
+    server.dropDatabase(database);
+}
+
+void ServerTest::addressesAreReadAsLibpqReadsThem_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("described"); // empty: refused
+    QTest::addColumn<QString>("options");
+    QTest::newRow("host and database") << "postgresql://ofis-sunucu/telefon"
+                                       << "ofis-sunucu/telefon"
+                                       << "connect_timeout=5";
+    QTest::newRow("user and port") << "postgresql://ali:gizli@10.0.0.5:5433/defter"
+                                   << "ali@10.0.0.5:5433/defter"
+                                   << "connect_timeout=5";
+    QTest::newRow("socket directory") << "postgresql:///telefon?host=/run/postgresql"
+                                      << "/run/postgresql/telefon"
+                                      << "connect_timeout=5";
+    QTest::newRow("TLS, a long wait bounded") << "postgres://h/d?sslmode=require&connect_timeout=60"
+                                              << "h/d"
+                                              << "sslmode=require;connect_timeout=5";
+    QTest::newRow("not a URI") << "ofis-sunucu"
+                               << ""
+                               << "";
+    QTest::newRow("an option that would add another")
+        << "postgresql://h/d?application_name=a%20sslmode%3Ddisable"
+        << ""
+        << "";
+}
+
+void ServerTest::addressesAreReadAsLibpqReadsThem()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, described);
+    QFETCH(QString, options);
+    QString error;
+    const std::optional<ServerAddress> address = parseServerUri(uri, error);
+    QCOMPARE(address.has_value(), !described.isEmpty());
+    if (!address) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QCOMPARE(describeServer(*address), described);
+    QCOMPARE(address->options, options);
+    QVERIFY(!describeServer(*address).contains(QStringLiteral("gizli")));
+}
+
+void ServerTest::aRoleWithoutCreateRightsWorksWithWhatExists()
+{
+    PrivateServer &server = PrivateServer::instance();
+    const QString database = server.createDatabase();
+    server.psql(database, "CREATE ROLE kisitli LOGIN");
+    usePhoneBookServer(server.uri(database, "kisitli"));
+    // Nothing there and nothing may be made: the open fails, naming the server.
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Failed);
+    QVERIFY2(openingFailure().contains("kisitli@" + server.socketDirectory()),
+             qPrintable(openingFailure()));
+    closePhoneBook();
+
+    // A plain table the administrator made: usable, searched by case only, advice given.
+    server.psql(database, "CREATE TABLE telefon (id bigint GENERATED BY DEFAULT AS IDENTITY "
+                          "PRIMARY KEY, adsoyad text, telefon text, cep text, mail text); "
+                          "GRANT ALL ON telefon TO kisitli");
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Opened);
+    QVERIFY(serverAdvice().contains("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    QSqlQuery query(phoneBookDb);
+    QVERIFY(runStatement(query, insertStatement("ŞULE Ali", "0532", "", "")));
+    QCOMPARE(insertedId(query), Q_INT64_C(1));
+    QCOMPARE(searchIds("ALI"), QVector<qint64>{1});
+    closePhoneBook();
+
+    // Once the administrator opened it, the role has the whole schema and no advice.
+    usePhoneBookServer(server.uri(database));
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Opened);
+    QVERIFY(serverAdvice().isEmpty());
+    closePhoneBook();
+    server.psql(database, "GRANT SELECT ON telefon_defteri_surum TO kisitli");
+    usePhoneBookServer(server.uri(database, "kisitli"));
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Opened);
+    QVERIFY(serverAdvice().isEmpty());
+    QCOMPARE(searchIds("sule"), QVector<qint64>{1});
+    QCOMPARE(searchIds("+90 532"), QVector<qint64>{1});
+    closePhoneBook();
+    usePhoneBookServer(QString());
+    server.dropDatabase(database);
+    server.psql("postgres", "DROP ROLE kisitli");
+}
+
+void ServerTest::aPasswordIsAskedOnceAndNeverShown()
+{
+    PrivateServer &server = PrivateServer::instance();
+    const QString database = server.createDatabase();
+    server.psql(database, "CREATE ROLE sifreli LOGIN PASSWORD 'doğru parola'; GRANT ALL ON "
+                          "SCHEMA public TO sifreli; GRANT ALL ON DATABASE " +
+                              database + " TO sifreli");
+    usePhoneBookServer(server.uri(database, "sifreli"));
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::NeedsPassword);
+    setServerPassword("yanlış parola");
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Failed);
+    QVERIFY(openingFailure().contains("password authentication failed"));
+    QVERIFY(!openingFailure().contains("yanlış"));
+    setServerPassword("doğru parola");
+    QCOMPARE(openPhoneBook(), PhoneBookOpening::Opened);
+    closePhoneBook();
+
+    // The window asks with hidden input, and opens with what was typed.
+    setServerPassword(QString());
+    QString hidden;
+    QTimer::singleShot(0, [&hidden] {
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget(); }, 30000));
+        auto *edit = QApplication::activeModalWidget()->findChild<QLineEdit *>();
+        hidden = edit->echoMode() == QLineEdit::Password ? "hidden" : "shown";
+        edit->setText("doğru parola");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    MainWindow window;
+    QCOMPARE(hidden, QStringLiteral("hidden"));
+    QVERIFY(phoneBookDb.isOpen());
+    window.close();
+    closePhoneBook();
+    setServerPassword(QString());
+    usePhoneBookServer(QString());
+    server.dropDatabase(database);
+    server.psql("postgres", "DROP OWNED BY sifreli; DROP ROLE sifreli");
+}
+
+void ServerTest::anotherDesksChangesReachTheListOnce()
+{
+    WindowFixture fixture([](const SideConnection &seed) {
+        for (const char *name : {"Ali Veli", "Ayşe Yılmaz", "Ali Can"})
+            seed.insert(name, "0212", "", "");
+    });
+    MainWindow *window = fixture.window.get();
+    QAbstractItemModel *model = listModel(window);
+    auto *view = child<QTableView>(window, "tbl_liste");
+    typeInto(window, "txt_ara", "ali");
+    QCOMPARE(model->rowCount(), 2);
+    view->selectRow(1);
+    typeInto(window, "txt_adsoyad", "Yazılan");
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+    // Another process: psql, as another desk.
+    const QString database = fixture.cwd.database();
+    PrivateServer::instance().psql(database, "INSERT INTO telefon (adsoyad) VALUES ('Alişan')");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 30000);
+    QCOMPARE(fieldText(window, "txt_ara"), QStringLiteral("ali"));
+    QCOMPARE(fieldText(window, "txt_adsoyad"), QStringLiteral("Yazılan"));
+    QCOMPARE(view->selectionModel()->selectedRows(1).value(0).data().toString(),
+             QStringLiteral("Ali Can"));
+
+    // Its own save reloads once: by the time another desk's next change shows, the resets
+    // are the save's and that change's only.
+    typeInto(window, "txt_ara", "");
+    resets.clear();
+    click(window, "btn_yeni");
+    typeInto(window, "txt_adsoyad", "Kendi Kaydım");
+    QCOMPARE(pressSave(window).text, QStringLiteral("Kaydedildi"));
+    const int byTheSave = resets.count();
+    PrivateServer::instance().psql(database, "DELETE FROM telefon WHERE adsoyad = 'Ali Veli'");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 30000);
+    QCOMPARE(resets.count(), byTheSave + 1);
+}
+
+void ServerTest::aRestartedServerIsReachedAgain()
+{
+    WindowFixture fixture([](const SideConnection &seed) { seed.insert("Ali Veli"); });
+    MainWindow *window = fixture.window.get();
+    QCOMPARE(listModel(window)->rowCount(), 1);
+    PrivateServer::instance().restart();
+    typeInto(window, "txt_adsoyad", "Yeniden Bağlanan");
+    QCOMPARE(pressSave(window).text, QStringLiteral("Kaydedildi"));
+    QCOMPARE(listModel(window)->rowCount(), 2);
+    // Listening again on the new connection.
+    PrivateServer::instance().psql(fixture.cwd.database(),
+                                   "INSERT INTO telefon (adsoyad) VALUES ('Başka Masa')");
+    QTRY_COMPARE_WITH_TIMEOUT(listModel(window)->rowCount(), 3, 30000);
+}
+
+QTEST_MAIN(ServerTest)
+#include "tst_server.moc"
